@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstddef>
+
+#ifdef _WIN32
+#include <winerror.h>
+#else
+#include <cerrno>
+#endif
+
+namespace platform {
+
+// What a write reports: the bytes it took and the system's error code for the
+// call that failed (0 when none did).
+struct write_result {
+    std::size_t bytes_written = 0;
+    int error = 0;
+};
+
+// The system's code for a line that could not be formed for lack of memory.
+#ifdef _WIN32
+inline constexpr int out_of_memory_error = ERROR_NOT_ENOUGH_MEMORY;
+#else
+inline constexpr int out_of_memory_error = ENOMEM;
+#endif
+
+} // namespace platform
