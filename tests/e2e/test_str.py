@@ -363,7 +363,9 @@ def wait_until_sleeping(pid, deadline):
 
 
 class Interrupt(unittest.TestCase):
-    def test_ctrl_c_while_a_write_is_blocked(self):
+    def signal_while_blocked(self, signum):
+        """Starts the program on a full pipe, sends `signum` while its first
+        write is blocked, and returns (status, stderr, filler, pipe contents)."""
         read_end, write_end = os.pipe()
         try:
             filler = fill_pipe(write_end)
@@ -373,7 +375,7 @@ class Interrupt(unittest.TestCase):
             try:
                 self.assertTrue(wait_until_sleeping(proc.pid, time.monotonic() + TIMEOUT),
                                 "the program never blocked on the full pipe")
-                proc.send_signal(signal.SIGINT)
+                proc.send_signal(signum)
                 err = proc.stderr.read()
                 status = proc.wait(timeout=TIMEOUT)
             finally:
@@ -381,16 +383,26 @@ class Interrupt(unittest.TestCase):
                     proc.kill()
                     proc.wait()
                 proc.stderr.close()
-            data = b""
-            while chunk := os.read(read_end, 1 << 16):
-                data += chunk
+            return status, err, filler, read_all(read_end)
         finally:
             os.close(read_end)
             if write_end >= 0:
                 os.close(write_end)
+
+    def test_ctrl_c_while_a_write_is_blocked(self):
+        status, err, filler, data = self.signal_while_blocked(signal.SIGINT)
         self.assertEqual(status, 2)
         self.assertEqual(err, b"")
         self.assertEqual(data, filler, "a line was written after the interruption")
+
+    def test_other_signals_keep_their_default_action(self):
+        if on_windows():
+            self.skipTest("Wine handles these signals itself")
+        for signum in (signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signum.name):
+                status, err, filler, data = self.signal_while_blocked(signum)
+                self.assertEqual(status, -signum)
+                self.assertEqual((err, data), (b"", filler))
 
 
 def setUpModule():
