@@ -22,7 +22,7 @@ write_result write_line(WriteSome&& write_some, std::string_view text) noexcept
 {
     constexpr std::size_t inline_capacity = 256;
     std::array<char, inline_capacity> inline_buffer; // NOLINT(cppcoreguidelines-pro-type-member-init)
-    std::unique_ptr<char[]> heap_buffer;
+    std::unique_ptr<char[]> heap_buffer; // NOLINT(modernize-avoid-c-arrays): sized at run time, never throws
 
     const std::size_t length = text.size() + 1;
     char* line = inline_buffer.data();

@@ -31,8 +31,7 @@ std::vector<std::string_view> split(std::string_view text, std::string_view sepa
     pieces.reserve(count_occurrences(text, separator) + 1);
 
     std::size_t start = 0;
-    for (auto at = text.find(separator); at != std::string_view::npos;
-         at = text.find(separator, start)) {
+    for (auto at = text.find(separator); at != std::string_view::npos; at = text.find(separator, start)) {
         const std::size_t end = at + separator.size();
         pieces.push_back(text.substr(start, end - start));
         start = end;

@@ -10,6 +10,8 @@
 
 namespace platform {
 
+static_assert(out_of_memory_error == ERROR_NOT_ENOUGH_MEMORY);
+
 namespace {
 
 HANDLE output = INVALID_HANDLE_VALUE;
@@ -61,7 +63,7 @@ write_result write_console(std::span<const char> bytes) noexcept
 {
     constexpr std::size_t inline_capacity = 256;
     std::array<wchar_t, inline_capacity> inline_units; // NOLINT(cppcoreguidelines-pro-type-member-init)
-    std::unique_ptr<wchar_t[]> heap_units;
+    std::unique_ptr<wchar_t[]> heap_units; // NOLINT(modernize-avoid-c-arrays): sized at run time, never throws
 
     // UTF-8 never needs more UTF-16 units than it has bytes.
     if (bytes.size() > static_cast<std::size_t>(MAXLONG)) {
@@ -85,8 +87,8 @@ write_result write_console(std::span<const char> bytes) noexcept
     if (WriteConsoleW(output, units, static_cast<DWORD>(unit_count), &written, nullptr) == FALSE) {
         return fail(GetLastError());
     }
-    const std::size_t consumed = written == static_cast<DWORD>(unit_count) ? bytes.size()
-                                                                           : bytes_for_units(bytes, written);
+    const std::size_t consumed =
+        written == static_cast<DWORD>(unit_count) ? bytes.size() : bytes_for_units(bytes, written);
     if (consumed == 0) {
         return fail(ERROR_WRITE_FAULT);
     }

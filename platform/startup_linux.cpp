@@ -1,5 +1,5 @@
-#include "startup.hpp"
 #include "standard_output.hpp"
+#include "startup.hpp"
 
 #include <algorithm>
 #include <array>

@@ -28,18 +28,18 @@ void report_write_error(int error) noexcept
     prefix.copy(message.data(), prefix.size());
     std::size_t length = prefix.size();
 
-    const DWORD reason_length = FormatMessageW(
-        FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_MAX_WIDTH_MASK, nullptr,
-        static_cast<DWORD>(error), 0, message.data() + length, static_cast<DWORD>(message.size() - length - 1),
-        nullptr);
+    const DWORD reason_length =
+        FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_MAX_WIDTH_MASK,
+                       nullptr, static_cast<DWORD>(error), 0, message.data() + length,
+                       static_cast<DWORD>(message.size() - length - 1), nullptr);
     if (reason_length == 0) {
         length += static_cast<std::size_t>(
             std::swprintf(message.data() + length, message.size() - length - 1, L"error %d", error));
     } else {
         length += reason_length;
     }
-    while (length > prefix.size() && (message[length - 1] == L' ' || message[length - 1] == L'\r' ||
-                                      message[length - 1] == L'\n')) {
+    while (length > prefix.size() &&
+           (message[length - 1] == L' ' || message[length - 1] == L'\r' || message[length - 1] == L'\n')) {
         --length;
     }
     message[length++] = L'\n';

@@ -2,9 +2,7 @@
 
 #include <cstddef>
 
-#ifdef _WIN32
-#include <winerror.h>
-#else
+#ifndef _WIN32
 #include <cerrno>
 #endif
 
@@ -19,7 +17,7 @@ struct write_result {
 
 // The system's code for a line that could not be formed for lack of memory.
 #ifdef _WIN32
-inline constexpr int out_of_memory_error = ERROR_NOT_ENOUGH_MEMORY;
+inline constexpr int out_of_memory_error = 8; // ERROR_NOT_ENOUGH_MEMORY, checked where <windows.h> is included
 #else
 inline constexpr int out_of_memory_error = ENOMEM;
 #endif

@@ -2,7 +2,10 @@
 """End-to-end tests: run the built program as a user would and check what
 reaches standard output and standard error, and the exit status.
 
-Usage: test_str.py [unittest options] [--wine RUNNER --spawner EXE] --command PROGRAM
+Usage: test_str.py [unittest options] [--via COMMAND] [--wine RUNNER --spawner EXE] --command PROGRAM
+
+--via runs the program under another command, such as valgrind, given as one
+string of words.
 
 With --wine the program is a Windows build, started through RUNNER (which runs
 Wine in its own prefix); the system's calls are then read from Wine's relay
@@ -11,14 +14,15 @@ can give it.
 """
 
 import errno
-import struct
 import fcntl
 import os
 import pty
 import re
+import shlex
 import shutil
 import signal
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
@@ -89,6 +93,8 @@ def strace_writes(stdout, **kwargs):
     strace = shutil.which("strace")
     if strace is None:
         raise AssertionError("strace is needed to see the program's write calls")
+    # LeakSanitizer cannot run under ptrace; other programs ignore this.
+    kwargs["env"] = {**(kwargs.get("env") or os.environ), "ASAN_OPTIONS": "detect_leaks=0"}
     with tempfile.TemporaryDirectory() as tmp:
         log = os.path.join(tmp, "trace")
         status, err = run(
@@ -431,7 +437,7 @@ def main():
     global COMMAND, PROGRAM, WINE_RUNNER, SPAWNER
     argv = sys.argv[1:]
     options = {}
-    for option in ("--wine", "--spawner", "--command"):
+    for option in ("--via", "--wine", "--spawner", "--command"):
         if option in argv:
             at = argv.index(option)
             if at + 1 >= len(argv):
@@ -443,7 +449,7 @@ def main():
     PROGRAM = options["--command"]
     WINE_RUNNER = options.get("--wine", "")
     SPAWNER = options.get("--spawner", "")
-    COMMAND = [WINE_RUNNER, PROGRAM] if WINE_RUNNER else [PROGRAM]
+    COMMAND = [*shlex.split(options.get("--via", "")), *([WINE_RUNNER] if WINE_RUNNER else []), PROGRAM]
     unittest.main(argv=[sys.argv[0], *argv])
 
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <span>
@@ -24,10 +25,8 @@ struct recording_stream {
     {
         const std::size_t call = calls.size();
         calls.emplace_back(bytes.begin(), bytes.end());
-        for (const std::size_t failing : failing_calls) {
-            if (failing == call) {
-                return {0, failure};
-            }
+        if (std::ranges::find(failing_calls, call) != failing_calls.end()) {
+            return {0, failure};
         }
         const std::size_t taken = std::min(step_limit, bytes.size());
         received.append(bytes.data(), taken);
@@ -48,7 +47,8 @@ TEST(write_line, one_call_with_line_feed_appended)
 TEST(write_line, bytes_pass_unchanged)
 {
     recording_stream stream;
-    const std::string text("%s \"q\" \t\r\0\xFF", 12);
+    constexpr char raw[] = "%s \"q\" \t\r\0\xFF"; // NOLINT(modernize-avoid-c-arrays): keeps the zero byte
+    const std::string text(raw, sizeof(raw) - 1);
     static_cast<void>(platform::write_line(stream, text));
 
     ASSERT_EQ(stream.calls.size(), 1U);

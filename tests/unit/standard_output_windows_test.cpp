@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <array>
 #include <string_view>
 
 namespace {
@@ -45,11 +46,11 @@ TEST(windows_standard_output, null_handle_is_refused_by_the_system)
 
 TEST(windows_standard_output, file_gets_the_bytes_unchanged)
 {
-    char directory[MAX_PATH] = {};
-    char path[MAX_PATH] = {};
-    ASSERT_NE(GetTempPathA(MAX_PATH, directory), 0U);
-    ASSERT_NE(GetTempFileNameA(directory, "str", 0, path), 0U);
-    const HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    std::array<char, MAX_PATH> directory{};
+    std::array<char, MAX_PATH> path{};
+    ASSERT_NE(GetTempPathA(MAX_PATH, directory.data()), 0U);
+    ASSERT_NE(GetTempFileNameA(directory.data(), "str", 0, path.data()), 0U);
+    const HANDLE file = CreateFileA(path.data(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                     FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
 
@@ -58,11 +59,11 @@ TEST(windows_standard_output, file_gets_the_bytes_unchanged)
     EXPECT_EQ(result.bytes_written, line.size());
     EXPECT_EQ(result.error, 0);
 
-    char read_back[16] = {};
+    std::array<char, 16> read_back{};
     DWORD read = 0;
     SetFilePointer(file, 0, nullptr, FILE_BEGIN);
-    ASSERT_NE(ReadFile(file, read_back, sizeof(read_back), &read, nullptr), FALSE);
-    EXPECT_EQ(std::string_view(read_back, read), line);
+    ASSERT_NE(ReadFile(file, read_back.data(), read_back.size(), &read, nullptr), FALSE);
+    EXPECT_EQ(std::string_view(read_back.data(), read), line);
     CloseHandle(file);
 }
 
