@@ -1,4 +1,3 @@
-#include "standard_output.hpp"
 #include "startup.hpp"
 
 #include <algorithm>
@@ -18,7 +17,9 @@ extern "C" void end_on_interrupt(int /*signal*/)
     ::_exit(interrupted_exit_status);
 }
 
-void install_signal_handling() noexcept
+} // namespace
+
+void install_interrupt_handling() noexcept
 {
     struct sigaction interrupt = {};
     interrupt.sa_handler = end_on_interrupt;
@@ -45,30 +46,9 @@ void report_write_error(int error) noexcept
     [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, message.data(), length);
 }
 
-struct process_lifetime {
-    process_lifetime() noexcept
-    {
-        install_signal_handling();
-        open_standard_output();
-    }
-
-    process_lifetime(const process_lifetime&) = delete;
-    process_lifetime& operator=(const process_lifetime&) = delete;
-    process_lifetime(process_lifetime&&) = delete;
-    process_lifetime& operator=(process_lifetime&&) = delete;
-
-    // Runs once `main` has returned.
-    ~process_lifetime()
-    {
-        if (const int error = standard_output_error(); error != 0) {
-            report_write_error(error);
-            ::_exit(write_error_exit_status);
-        }
-    }
-};
-
-const process_lifetime lifetime;
-
-} // namespace
+void end_process(int status) noexcept
+{
+    ::_exit(status);
+}
 
 } // namespace platform

@@ -1,4 +1,3 @@
-#include "standard_output.hpp"
 #include "startup.hpp"
 
 #include <windows.h>
@@ -19,8 +18,15 @@ BOOL WINAPI end_on_interrupt(DWORD event)
     return FALSE; // the console's other events keep the system's handling
 }
 
-// Writes "str: write error: " and the system's text for `error` to standard
-// error: as UTF-16 to a console, as UTF-8 to a file or pipe.
+} // namespace
+
+void install_interrupt_handling() noexcept
+{
+    SetConsoleCtrlHandler(end_on_interrupt, TRUE);
+}
+
+// The system's text goes out as UTF-16 to a console, as UTF-8 to a file or
+// pipe.
 void report_write_error(int error) noexcept
 {
     std::array<wchar_t, 512> message{};
@@ -59,30 +65,9 @@ void report_write_error(int error) noexcept
     }
 }
 
-struct process_lifetime {
-    process_lifetime() noexcept
-    {
-        SetConsoleCtrlHandler(end_on_interrupt, TRUE);
-        open_standard_output();
-    }
-
-    process_lifetime(const process_lifetime&) = delete;
-    process_lifetime& operator=(const process_lifetime&) = delete;
-    process_lifetime(process_lifetime&&) = delete;
-    process_lifetime& operator=(process_lifetime&&) = delete;
-
-    // Runs once `main` has returned.
-    ~process_lifetime()
-    {
-        if (const int error = standard_output_error(); error != 0) {
-            report_write_error(error);
-            ExitProcess(write_error_exit_status);
-        }
-    }
-};
-
-const process_lifetime lifetime;
-
-} // namespace
+void end_process(int status) noexcept
+{
+    ExitProcess(static_cast<UINT>(status));
+}
 
 } // namespace platform
