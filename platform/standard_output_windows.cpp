@@ -1,4 +1,5 @@
 #include "standard_output.hpp"
+#include "utf16_units.hpp"
 
 #include <windows.h>
 
@@ -32,33 +33,6 @@ write_result fail(DWORD error) noexcept
     return {0, static_cast<int>(error)};
 }
 
-// How many of the UTF-8 `bytes` make up the first `units` UTF-16 code units,
-// counting whole characters only. A byte that cannot start a character stands
-// for one unit, as the system's replacement character does.
-std::size_t bytes_for_units(std::span<const char> bytes, std::size_t units) noexcept
-{
-    std::size_t consumed = 0;
-    while (consumed < bytes.size()) {
-        const auto lead = static_cast<unsigned char>(bytes[consumed]);
-        std::size_t length = 1;
-        std::size_t width = 1;
-        if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            width = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        }
-        if (width > units || length > bytes.size() - consumed) {
-            break;
-        }
-        units -= width;
-        consumed += length;
-    }
-    return consumed;
-}
-
 write_result write_console(std::span<const char> bytes) noexcept
 {
     constexpr std::size_t inline_capacity = 256;
@@ -88,7 +62,7 @@ write_result write_console(std::span<const char> bytes) noexcept
         return fail(GetLastError());
     }
     const std::size_t consumed =
-        written == static_cast<DWORD>(unit_count) ? bytes.size() : bytes_for_units(bytes, written);
+        written == static_cast<DWORD>(unit_count) ? bytes.size() : utf8_bytes_in_utf16_units(bytes, written);
     if (consumed == 0) {
         return fail(ERROR_WRITE_FAULT);
     }

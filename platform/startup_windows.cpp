@@ -1,3 +1,4 @@
+#include "console_control_windows.hpp"
 #include "startup.hpp"
 
 #include <windows.h>
@@ -8,8 +9,6 @@
 
 namespace platform {
 
-namespace {
-
 BOOL WINAPI end_on_interrupt(DWORD event)
 {
     if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
@@ -17,8 +16,6 @@ BOOL WINAPI end_on_interrupt(DWORD event)
     }
     return FALSE; // the console's other events keep the system's handling
 }
-
-} // namespace
 
 void install_interrupt_handling() noexcept
 {
