@@ -14,5 +14,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-find_program(STR_WINE wine REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${STR_WINE})
+# Lets CMake and CTest run the build's own programs here; the tests use a
+# wrapper of their own.
+find_program(STR_WINE wine)
+if(STR_WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${STR_WINE})
+endif()
