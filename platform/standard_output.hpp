@@ -16,6 +16,10 @@ void open_standard_output() noexcept;
 // complete.
 write_result write_standard_output(std::span<const char> bytes) noexcept;
 
+// Keeps `error` as the one that lost output, unless an earlier error is kept
+// already or `error` only means that the reader has closed its end of a pipe.
+void note_lost_output(int error) noexcept;
+
 // The first error that lost output, or 0. A reader that has closed its end of
 // a pipe does not count: that output is no longer wanted.
 int standard_output_error() noexcept;

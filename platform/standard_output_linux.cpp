@@ -12,13 +12,18 @@ int first_lost_output_error = 0;
 
 write_result fail(int error) noexcept
 {
-    if (first_lost_output_error == 0 && error != EPIPE) {
-        first_lost_output_error = error;
-    }
+    note_lost_output(error);
     return {0, error};
 }
 
 } // namespace
+
+void note_lost_output(int error) noexcept
+{
+    if (first_lost_output_error == 0 && error != EPIPE) {
+        first_lost_output_error = error;
+    }
+}
 
 // File descriptor 1 needs no set-up: a terminal, a file and a pipe all take
 // the UTF-8 bytes as they are.

@@ -27,9 +27,7 @@ bool reader_is_gone(DWORD error) noexcept
 
 write_result fail(DWORD error) noexcept
 {
-    if (first_lost_output_error == 0 && !reader_is_gone(error)) {
-        first_lost_output_error = static_cast<int>(error);
-    }
+    note_lost_output(static_cast<int>(error));
     return {0, static_cast<int>(error)};
 }
 
@@ -39,10 +37,11 @@ write_result write_console(std::span<const char> bytes) noexcept
     std::array<wchar_t, inline_capacity> inline_units; // NOLINT(cppcoreguidelines-pro-type-member-init)
     std::unique_ptr<wchar_t[]> heap_units; // NOLINT(modernize-avoid-c-arrays): sized at run time, never throws
 
-    // UTF-8 never needs more UTF-16 units than it has bytes.
+    // The conversion counts in int.
     if (bytes.size() > static_cast<std::size_t>(MAXLONG)) {
         bytes = bytes.first(static_cast<std::size_t>(MAXLONG));
     }
+    // UTF-8 never needs more UTF-16 units than it has bytes.
     wchar_t* units = inline_units.data();
     if (bytes.size() > inline_capacity) {
         heap_units.reset(new (std::nothrow) wchar_t[bytes.size()]);
@@ -83,6 +82,13 @@ write_result write_file(std::span<const char> bytes) noexcept
 }
 
 } // namespace
+
+void note_lost_output(int error) noexcept
+{
+    if (first_lost_output_error == 0 && !reader_is_gone(static_cast<DWORD>(error))) {
+        first_lost_output_error = error;
+    }
+}
 
 void open_standard_output() noexcept
 {

@@ -5,11 +5,10 @@
 
 namespace platform {
 
-// A console reports how many UTF-16 units of a line it took; this maps that
-// count back onto the line's UTF-8 bytes so that only the rest is sent again.
 // How many of the UTF-8 `bytes` make up the first `units` UTF-16 code units,
-// counting whole characters only. A byte that cannot start a character stands
-// for one unit, as the system's replacement character does.
+// counting whole characters only, so that after a console took part of a line
+// only the rest is sent again. A byte that cannot start a character stands for
+// one unit, as the system's replacement character does.
 constexpr std::size_t utf8_bytes_in_utf16_units(std::span<const char> bytes, std::size_t units) noexcept
 {
     std::size_t consumed = 0;

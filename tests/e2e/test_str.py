@@ -97,7 +97,7 @@ def strace_writes(stdout, **kwargs):
     kwargs["env"] = {**(kwargs.get("env") or os.environ), "ASAN_OPTIONS": "detect_leaks=0"}
     with tempfile.TemporaryDirectory() as tmp:
         log = os.path.join(tmp, "trace")
-        status, err = run(
+        status, _ = run(
             stdout=stdout,
             prefix=(strace, "-f", "-qq", "-e", "trace=write,writev,pwrite64", "-e", "signal=none", "-o", log),
             **kwargs,
@@ -108,7 +108,7 @@ def strace_writes(stdout, **kwargs):
                 match = re.search(r"\b(write|writev|pwrite64)\(1, .*, (\d+)\) += (-?\d+)", line)
                 if match:
                     calls.append((match.group(1), int(match.group(2)), int(match.group(3)) >= 0))
-    return status, err, calls
+    return status, calls
 
 
 def image_size(path):
@@ -152,8 +152,7 @@ def traced_writes(stdout, **kwargs):
     """Runs the program and returns (status, [(call, bytes or units, succeeded)])
     for each write call that its own code makes to standard output."""
     if not on_windows():
-        status, _, calls = strace_writes(stdout, **kwargs)
-        return status, calls
+        return strace_writes(stdout, **kwargs)
 
     status, calls = relay_calls(lambda env: run(stdout=stdout, env=env, **kwargs))
     handles = [rv for f, args, rv in calls if f == "GetStdHandle" and int(args[0], 16) == 0xFFFFFFF5]
